@@ -1,0 +1,162 @@
+// The card across time and processes: a second program, a retry, a card
+// copied off and back, a journal someone else wrote.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cli/cli_fixture.h"
+#include "cli/run_cli.h"
+#include "editing/editing.h"
+#include "sync/card_lock.h"
+#include "sync/commit.h"
+#include "sync/journal.h"
+#include "sync/load.h"
+
+namespace fenmora::testcli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every change fails from the nth on: a card pulled out mid-commit.
+CommitResult CutCommit(CardSession& s, long n) {
+  RealFileOps real;
+  FaultyFileOps pulled(real, n);
+  SilentProgress progress;
+  const CommitPlan plan = PlanCommit(s, pulled);
+  return ExecuteCommit(s, plan, pulled, progress);
+}
+
+std::string Still(const std::string& name) { return "\\PRIVATE\\DOCOMO\\STILL\\" + name; }
+
+class AcrossTime : public CliTest {
+ protected:
+  // Three photos of one size, as a camera makes them.
+  void ThreePhotos() {
+    card.WriteTable(MediaKind::Image, 0,
+                    {{"STIL0001.JPG", "one", std::string(5000, '1')},
+                     {"STIL0002.JPG", "two", std::string(5000, '2')},
+                     {"STIL0003.JPG", "three", std::string(5000, '3')}});
+  }
+  // Image 1 deleted and the list renumbered, cut after the nth change.
+  // Whether the cut left a journal.
+  bool DeleteFirstCut(long n) {
+    CardSession s = Reload();
+    DeleteEntry(s.Catalogue(MediaKind::Image), s.gauge, 1);
+    Renumber(s.profile, MediaKind::Image, s.Catalogue(MediaKind::Image));
+    EXPECT_FALSE(CutCommit(s, n).Ok());
+    return card.Exists(std::string("\\") + kJournalName);
+  }
+  // The titles the card lists now, each with the first byte of its file.
+  std::vector<std::string> Listed() {
+    std::vector<std::string> out;
+    CardSession s = Reload();
+    const MediaCatalogue& c = s.Catalogue(MediaKind::Image);
+    for (int r = 1; r <= c.LiveCount(); ++r) {
+      const MediaEntry* e = c.EntryAtRow(r);
+      out.push_back(e->title + "=" + card.Read(Still(e->sourceName)).substr(0, 1));
+    }
+    return out;
+  }
+};
+
+TEST_F(AcrossTime, ASecondWriterIsRefusedWhileTheFirstHoldsTheCard) {
+  ThreePhotos();
+  const auto before = card.Snapshot();
+  const std::string ops = PcFile("ops.txt", "delete image 1\n");
+  auto held = CardLock::Take(card.root());
+  ASSERT_TRUE(held.lock);
+  const CliRun second = RunCli({"apply", Card(), ops});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("プロセス " + std::to_string(getpid())), std::string::npos) << second.err;
+  auto now = card.Snapshot();
+  now.erase(kLockName);
+  EXPECT_EQ(now, before);
+  held.lock.reset();
+  EXPECT_EQ(RunCli({"apply", Card(), ops}).exitCode, 0);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"two=2", "three=3"}));
+  EXPECT_FALSE(card.Exists(std::string("\\") + kLockName));
+}
+
+TEST_F(AcrossTime, ARetryNeverGoesOnTopOfAnInterruptedUpdate) {
+  ThreePhotos();
+  ASSERT_TRUE(DeleteFirstCut(4));
+  const auto cut = card.Snapshot();
+  // The same command again: refused, saying what it found and the two ways out.
+  const std::string ops = PcFile("ops.txt", "delete image 1\n");
+  const CliRun retry = RunCli({"apply", Card(), ops});
+  EXPECT_EQ(retry.exitCode, 1);
+  EXPECT_NE(retry.err.find("fenmora-cli finish"), std::string::npos) << retry.err;
+  EXPECT_NE(retry.err.find("fenmora-cli revert"), std::string::npos) << retry.err;
+  EXPECT_EQ(card.Snapshot(), cut);
+  const CliRun list = RunCli({"list", Card()});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.err.rfind("an update of this card was interrupted", 0), 0u) << list.err;
+  // Finished: only the photo the user deleted is gone.
+  ASSERT_EQ(RunCli({"finish", Card()}).exitCode, 0);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"two=2", "three=3"}));
+}
+
+TEST_F(AcrossTime, ACardCopiedOffAndBackIsFinishedByWhatItsFilesAre) {
+  int journaled = 0;
+  for (long n = 1; n <= 10; ++n) {
+    SCOPED_TRACE("cut at change " + std::to_string(n));
+    fs::remove_all(card.root());
+    fs::create_directories(card.Host("\\PRIVATE\\DOCOMO"));
+    ThreePhotos();
+    if (!DeleteFirstCut(n)) continue;
+    ++journaled;
+    // Copied off and back: every file gets a new time.
+    for (const auto& e : fs::recursive_directory_iterator(card.root()))
+      if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(n));
+    const CliRun finish = RunCli({"finish", Card()});
+    ASSERT_EQ(finish.exitCode, 0) << finish.err;
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"two=2", "three=3"}));
+    std::multiset<char> firstBytes;
+    for (const auto& [path, bytes] : card.Snapshot())
+      if (path.rfind("PRIVATE/DOCOMO/STILL/", 0) == 0) firstBytes.insert(bytes[0]);
+    EXPECT_EQ(firstBytes, (std::multiset<char>{'2', '3'}));
+  }
+  EXPECT_GE(journaled, 4);
+}
+
+TEST_F(AcrossTime, AForgedJournalNeverReadsAFileOfTheComputer) {
+  ThreePhotos();
+  const std::string secret = PcFile("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----");
+  // A journal that fits the card's tables and queues the secret as an added
+  // photo.
+  std::map<std::string, std::string> tables;
+  HashCardTables(kProfile, card.root(), *std::make_unique<RealFileOps>(), tables);
+  Journal j;
+  for (const auto& [path, hash] : tables) j.tables.push_back({MediaKind::Image, path, false, "", hash});
+  JournalItem forged;
+  forged.position = 4;
+  forged.queued = true;
+  forged.originFolder = fs::path(secret).parent_path().string() + "/";
+  forged.originName = "id_ed25519";
+  forged.cardFolder = "\\PRIVATE\\DOCOMO\\STILL";
+  forged.cardName = "STIL0004.JPG";
+  forged.title = "forged";
+  j.items.push_back(forged);
+  card.Write(std::string("\\") + kJournalName, EncodeJournal(j));
+  const std::string noop = PcFile("noop.txt", "# nothing\n");
+  EXPECT_EQ(RunCli({"apply", Card(), noop}).exitCode, 1);
+  RunCli({"finish", Card()});
+  for (const auto& [path, bytes] : card.Snapshot())
+    EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos) << path;
+  // A journal naming a file outside the card as a record's own is damaged:
+  // never acted on, set aside by the next commit.
+  j.items[0].queued = false;
+  j.items[0].originFolder = "\\..\\..";
+  card.Write(std::string("\\") + kJournalName, EncodeJournal(j));
+  const CliRun list = RunCli({"list", Card()});
+  EXPECT_NE(list.err.find("fenmora-damaged.jnl"), std::string::npos) << list.err;
+  EXPECT_EQ(RunCli({"apply", Card(), noop}).exitCode, 0);
+  EXPECT_TRUE(card.Exists("\\fenmora-damaged.jnl"));
+  EXPECT_FALSE(card.Exists(std::string("\\") + kJournalName));
+  for (const char* name : {"STIL0001.JPG", "STIL0002.JPG", "STIL0003.JPG"})
+    EXPECT_EQ(card.Read(Still(name)).size(), 5000u) << name;
+}
+
+}  // namespace
+}  // namespace fenmora::testcli
