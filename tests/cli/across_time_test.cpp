@@ -126,29 +126,28 @@ TEST_F(AcrossTime, AForgedJournalNeverReadsAFileOfTheComputer) {
   const std::string secret = PcFile("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----");
   // A journal that fits the card's tables and queues the secret as an added
   // photo.
-  std::map<std::string, std::string> tables;
-  HashCardTables(kProfile, card.root(), *std::make_unique<RealFileOps>(), tables);
+  std::vector<TableOnCard> tables;
+  std::map<std::string, std::string> hashes;
+  HashCardTables(kProfile, card.root(), *std::make_unique<RealFileOps>(), hashes, nullptr, &tables);
   Journal j;
-  for (const auto& [path, hash] : tables) j.tables.push_back({MediaKind::Image, path, false, "", hash});
-  JournalItem forged;
-  forged.position = 4;
-  forged.queued = true;
-  forged.sourceFolder = fs::path(secret).parent_path().string() + "/";
-  forged.sourceName = "id_ed25519";
-  forged.cardFolder = "\\PRIVATE\\DOCOMO\\STILL";
-  forged.cardName = "STIL0004.JPG";
-  forged.title = "forged";
-  j.items.push_back(forged);
+  for (const TableOnCard& t : tables) j.tables.push_back({t.kind, t.cardPath, true, *t.bytes, false, ""});
+  // Its size and a fingerprint the forger could not know.
+  j.files.push_back({{static_cast<std::int64_t>(std::string("-----BEGIN OPENSSH PRIVATE KEY-----").size()), 0,
+                      "0123456789abcdef:35", ""}, "forged"});
+  j.steps.push_back({StepAction::CopyIn, secret, "PRIVATE/DOCOMO/STILL/STIL0004.JPG.fmcopy", 0, -1});
+  j.steps.push_back({StepAction::PlaceCopy, "PRIVATE/DOCOMO/STILL/STIL0004.JPG.fmcopy",
+                     "PRIVATE/DOCOMO/STILL/STIL0004.JPG", 0, -1});
   card.Write(std::string("\\") + kJournalName, EncodeJournal(j));
   const std::string noop = PcFile("noop.txt", "# nothing\n");
   EXPECT_EQ(RunCli({"apply", Card(), noop}).exitCode, 1);
-  RunCli({"finish", Card()});
+  const CliRun finish = RunCli({"finish", Card()});
+  EXPECT_EQ(finish.exitCode, 1);
+  EXPECT_NE(finish.err.find(secret), std::string::npos) << finish.err;
   for (const auto& [path, bytes] : card.Snapshot())
     EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos) << path;
-  // A journal naming a file outside the card as a record's own is damaged:
+  // A journal naming a file outside the card as one it renames is damaged:
   // never acted on, set aside by the next commit.
-  j.items[0].queued = false;
-  j.items[0].sourceFolder = "\\..\\..";
+  j.steps[1].dest = "../../stolen";
   card.Write(std::string("\\") + kJournalName, EncodeJournal(j));
   const CliRun list = RunCli({"list", Card()});
   EXPECT_NE(list.err.find("fenmora-damaged.jnl"), std::string::npos) << list.err;
